@@ -14,6 +14,8 @@ class Companion : public Person {
         EXPECT_EQ(result.status, 0) << result.errors;
         return result.output;
     }
+    static constexpr const char* hidden = "(not shown: it may hold a password)";
+
     bool says(const std::string& line) {
         return ("\n" + status()).find("\n" + line + "\n") != std::string::npos;
     }
@@ -195,6 +197,39 @@ TEST_F(Companion, SaysSoWhereNoDataFolderCanBeHad) {
         EXPECT_NE(result.errors.find("vela-companion: "), std::string::npos) << result.errors;
         EXPECT_NE(result.errors.find("/dev/null"), std::string::npos) << result.errors;
     }
+}
+
+TEST_F(Companion, ShowsNoUserInformationOfAnAddress) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"https://account.example", "https://account.example"},
+        {"https://account.example:8443/base?a=b", "https://account.example:8443/base?a=b"},
+        {"https://user:secret@account.example", "https://account.example"},
+        {"https://user:secret@account.example:8443/base", "https://account.example:8443/base"},
+        {"https://secret@account.example/", "https://account.example/"},
+        {"https://us%40er:sec%3Aret@account.example", "https://account.example"},
+        {"https://user:sec@ret@account.example", "https://account.example"},
+        {"HTTPS://user:secret@[::1]:1/", "HTTPS://[::1]:1/"},
+        {"https://user:secret@account.example:port", hidden},
+        {"https://user:secret%40account.example", hidden},
+        {"https://secret%40account.example", hidden},
+        {"https://user:1/secret@account.example", hidden},
+        {"https://account.example/@secret", hidden},
+        {"https:user:secret@account.example", hidden},
+        {"https:/user:secret@account.example", hidden},
+        {"user:secret@account.example", hidden},
+        {"//user:secret@account.example", hidden},
+        {"secret@account.example", hidden},
+        {"account.example", "account.example"},
+        {"", ""},
+    };
+    for (const auto& [address, shown] : rows) {
+        EXPECT_EQ(companion({"defaults", "write", "PONTAL_URL", address}).status, 0);
+        EXPECT_TRUE(says(std::string("account server: ") + shown)) << address << "\n" << status();
+    }
+    EXPECT_EQ(companion({"defaults", "delete", "PONTAL_URL"}).status, 0);
+    environment["BASE_URL"] = "http://user:secret@127.0.0.1:9";
+    EXPECT_TRUE(says("account server: http://127.0.0.1:9"));
+    EXPECT_EQ(companion({"open", "--print", "velaapp://order/42"}).output, "http://127.0.0.1:9/order/42\n");
 }
 
 TEST_F(Companion, LosesNothingOfADamagedDefaultsFile) {
