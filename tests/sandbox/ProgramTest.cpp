@@ -22,6 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::HasSubstr;
+using testing::Not;
 using testing::StartsWith;
 
 struct Outcome {
@@ -138,6 +139,10 @@ TEST_F(Program, ShowsTheEventsOfARunningSandbox) {
     EXPECT_EQ(run({"events", "--url", baseURL}).status, 1);
     EXPECT_EQ(run({"events"}).status, 1);
     EXPECT_EQ(run({"events", "--url", "nowhere"}).status, 1);
+    const Outcome unreachable = run({"events", "--url", "http://us:secret@127.0.0.1:1"});
+    EXPECT_EQ(unreachable.status, 1);
+    EXPECT_THAT(unreachable.errors, Not(HasSubstr("secret")));
+    EXPECT_THAT(run({"events", "--url", "http://us:secret\xEF\xBC\xA0h/"}).errors, Not(HasSubstr("secret")));
 }
 
 TEST_F(Program, WritesWhatAnHTTPSClientMustTrust) {
