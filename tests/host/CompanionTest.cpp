@@ -15,6 +15,7 @@ class Companion : public Person {
         return result.output;
     }
     static constexpr const char* hidden = "(not shown: it may hold a password)";
+    static constexpr const char* noURL = "(not shown: it is no URL)";
 
     bool says(const std::string& line) {
         return ("\n" + status()).find("\n" + line + "\n") != std::string::npos;
@@ -74,6 +75,37 @@ TEST_F(Companion, RefusesWhatIsNoPairOfTokens) {
     }
     EXPECT_EQ(companion({"sign-in"}, std::string(1 << 20, ' ')).status, 1);
     EXPECT_TRUE(says("user id: 12345"));
+}
+
+TEST_F(Companion, RefusesTokensThatNoRequestCanCarry) {
+    signIn();
+    for (const auto* character : {"\\u0000", "\\n", "\\r", "\\t", "\\u001b", "\\u001f", "\\u007f"}) {
+        for (const std::string bad : {"accessToken", "refreshToken"}) {
+            const std::string good = bad == "accessToken" ? "refreshToken" : "accessToken";
+            const auto result = companion({"sign-in"}, R"({")" + good + R"(":"secret-good",")" + bad +
+                                                           R"(":"secret-)" + character + R"(bad"})");
+            EXPECT_EQ(result.status, 1) << character;
+            EXPECT_NE(result.errors.find("the input's \"" + bad + "\" holds a control character"),
+                      std::string::npos)
+                << result.errors;
+            EXPECT_EQ(result.errors.find("secret-"), std::string::npos) << result.errors;
+        }
+    }
+    EXPECT_TRUE(says("user id: 12345"));
+}
+
+TEST_F(Companion, NamesTheKeychainsThereAre) {
+    environment["VELA_KEYCHAIN"] = "bogus";
+    for (const char* command : {"status", "sign-in", "sign-out"}) {
+        const auto result = companion({command}, credentials);
+        EXPECT_EQ(result.status, 1) << command;
+        EXPECT_NE(result.errors.find("VELA_KEYCHAIN names no keychain: it may be embedded or secret-service"),
+                  std::string::npos)
+            << result.errors;
+    }
+    const auto result = widget({"timeline"});
+    EXPECT_NE(result.errors.find("with reason notAvailable"), std::string::npos) << result.errors;
+    EXPECT_FALSE(std::filesystem::exists(keychainFile()));
 }
 
 TEST_F(Companion, NeverPrintsAToken) {
@@ -209,18 +241,34 @@ TEST_F(Companion, ShowsNoUserInformationOfAnAddress) {
         {"https://us%40er:sec%3Aret@account.example", "https://account.example"},
         {"https://user:sec@ret@account.example", "https://account.example"},
         {"HTTPS://user:secret@[::1]:1/", "HTTPS://[::1]:1/"},
-        {"https://user:secret@account.example:port", hidden},
-        {"https://user:secret%40account.example", hidden},
+        {"https://user:secret@account.example:port", noURL},
+        {"https://user:secret%40account.example", noURL},
         {"https://secret%40account.example", hidden},
         {"https://user:1/secret@account.example", hidden},
         {"https://account.example/@secret", hidden},
         {"https:user:secret@account.example", hidden},
         {"https:/user:secret@account.example", hidden},
         {"user:secret@account.example", hidden},
-        {"//user:secret@account.example", hidden},
-        {"secret@account.example", hidden},
-        {"account.example", "account.example"},
-        {"", ""},
+        {"//user:secret@account.example", noURL},
+        {"secret@account.example", noURL},
+        {"account.example", noURL},
+        {"", noURL},
+        {"https://user:secret\xEF\xBC\xA0"
+         "account.example/",
+         noURL},
+        {"https://secret\xEF\xBC\xA0"
+         "account.example/",
+         hidden},
+        {"https://secret%EF%BC%A0account.example/", hidden},
+        {"https://secret\xEF\xB9\xAB"
+         "account.example/",
+         hidden},
+        {"https://secret%2540account.example/", hidden},
+        {"https://secret%252540account.example/", hidden},
+        {"https://user:1/secret%EF%BC%A0account.example/", hidden},
+        {"https://b\xC3\xBC"
+         "cher.example",
+         "https://b%C3%BCcher.example"},
     };
     for (const auto& [address, shown] : rows) {
         EXPECT_EQ(companion({"defaults", "write", "PONTAL_URL", address}).status, 0);

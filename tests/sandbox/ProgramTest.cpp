@@ -22,6 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::HasSubstr;
+using testing::Not;
 using testing::StartsWith;
 
 struct Outcome {
@@ -138,6 +139,10 @@ TEST_F(Program, ShowsTheEventsOfARunningSandbox) {
     EXPECT_EQ(run({"events", "--url", baseURL}).status, 1);
     EXPECT_EQ(run({"events"}).status, 1);
     EXPECT_EQ(run({"events", "--url", "nowhere"}).status, 1);
+    const Outcome unreachable = run({"events", "--url", "http://us:secret@127.0.0.1:1"});
+    EXPECT_EQ(unreachable.status, 1);
+    EXPECT_THAT(unreachable.errors, Not(HasSubstr("secret")));
+    EXPECT_THAT(run({"events", "--url", "http://us:secret\xEF\xBC\xA0h/"}).errors, Not(HasSubstr("secret")));
 }
 
 TEST_F(Program, WritesWhatAnHTTPSClientMustTrust) {
@@ -172,7 +177,8 @@ TEST_F(Program, EndsWithItsParent) {
 }
 
 TEST_F(Program, NamesTheWordThatIsUnknown) {
-    EXPECT_THAT(run({"bogus"}).errors, StartsWith("vela-sandbox: there is no command \"bogus\"\n"));
+    EXPECT_THAT(run({"bogus"}).errors,
+                StartsWith("vela-sandbox: there is no command \"bogus\"; there is events\n"));
     EXPECT_THAT(run({"evnets"}).errors, HasSubstr("did you mean \"events\"?"));
     EXPECT_THAT(run({"--scenarios"}).errors, HasSubstr("did you mean \"--scenario\"?"));
     EXPECT_EQ(run({"bogus"}).status, 2);
